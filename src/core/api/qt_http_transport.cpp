@@ -1,6 +1,7 @@
 #include "core/api/qt_http_transport.h"
 
 #include "core/api/system_proxy_cache.h"
+#include "core/async/work_pool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -158,8 +159,10 @@ QFuture<void> tlsLoaded()
         QFuture<void> future = promise->future();
         promise->start();
         // Qt's TLS set-up is guarded for use from any thread, and a plugin it
-        // loads is handed to the main thread by Qt itself.
-        thread->start([promise] {
+        // loads is handed to the main thread by Qt itself. It runs below the
+        // interface: begun as the counter opens, on two cores busy with the
+        // books' first readings it held the opening back for milliseconds.
+        async::startBelowInterface(*thread, [promise] {
             (void)QSslConfiguration::defaultConfiguration();
             promise->finish();
         });

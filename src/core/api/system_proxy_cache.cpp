@@ -1,5 +1,6 @@
 #include "core/api/system_proxy_cache.h"
 
+#include "core/async/work_pool.h"
 #include "core/platform/clock.h"
 
 #include <QMutexLocker>
@@ -64,7 +65,9 @@ QFuture<void> SystemProxyCache::askApart(const QNetworkProxyQuery &query)
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    askingPool().start([self = shared_from_this(), query, promise] {
+    // Below the interface, as the program's own work runs: asked ahead as a
+    // page opens, the answer is seldom awaited at once.
+    async::startBelowInterface(askingPool(), [self = shared_from_this(), query, promise] {
         (void)self->proxiesFor(query);
         promise->finish();
     });

@@ -12,6 +12,10 @@
 #include <atomic>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 using namespace vamlor;
 
 namespace {
@@ -22,10 +26,15 @@ struct Counted
 {
     std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<bool>> offMain = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> askingNice = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<api::SystemProxyCache> cache = std::make_shared<api::SystemProxyCache>(
-        [asked = asked, offMain = offMain, main = QThread::currentThread()](const QNetworkProxyQuery &) {
+        [asked = asked, offMain = offMain, askingNice = askingNice,
+         main = QThread::currentThread()](const QNetworkProxyQuery &) {
             ++*asked;
             *offMain = QThread::currentThread() != main;
+#ifdef Q_OS_LINUX
+            *askingNice = ::getpriority(PRIO_PROCESS, 0); // the asking thread's
+#endif
             return QList<QNetworkProxy>{kProxy};
         });
 };
@@ -74,7 +83,9 @@ TEST_F(SystemProxyCache, AsksOncePerSchemeHostAndPortForAWhile)
     EXPECT_EQ(system.asked->load(), 6);
 }
 
-TEST_F(SystemProxyCache, AskedApartFromTheCallingThread)
+// Asked ahead as a page opens: the asking thread yields a shared processor
+// to the interface.
+TEST_F(SystemProxyCache, AskedApartFromAndBelowTheCallingThread)
 {
     Counted system;
     EXPECT_FALSE(system.cache->kept(queryOf("https://api.example/api")));
@@ -82,6 +93,11 @@ TEST_F(SystemProxyCache, AskedApartFromTheCallingThread)
     asked.waitForFinished();
     EXPECT_EQ(system.asked->load(), 1);
     EXPECT_TRUE(system.offMain->load());
+#ifdef Q_OS_LINUX
+    const int interface = ::getpriority(PRIO_PROCESS, 0);
+    if (interface < 19)
+        EXPECT_GT(system.askingNice->load(), interface);
+#endif
 
     EXPECT_EQ(system.cache->proxiesFor(queryOf("https://api.example/api/materials?q=a")), QList<QNetworkProxy>{kProxy});
     EXPECT_EQ(system.asked->load(), 1);
