@@ -16,7 +16,6 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace vamlor::acc {
