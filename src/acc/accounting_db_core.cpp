@@ -1115,18 +1115,15 @@ AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &
 {
     List out;
     const Collection *c = collectionFor(key);
-    const auto defs = indexDefs_.constFind(key);
-    if (!c || defs == indexDefs_.cend())
-        return out;
-    const auto def = defs->find(index);
-    if (def == defs->end())
+    const IndexDef *def = indexDefOf(key, index);
+    if (!c || !def)
         return out;
     if (c->hasUnindexed) {
         // Records without an id (or with a repeated one) have no place in
         // the index; such a collection is searched the long way.
         for (qsizetype i = 0; i < sizeOf(*c); ++i) {
             const Record r = recordAt(*c, i);
-            const QStringList keys = def->second.keysOf(r);
+            const QStringList keys = def->keysOf(r);
             const bool named = std::any_of(texts.cbegin(), texts.cend(),
                                            [&](const QString &t) { return keys.contains(t); });
             if (named && (!wanted || wanted(fieldValues(r, fields))))
@@ -1134,7 +1131,7 @@ AccountingDB::List StoreCore::accLookupWhere(const QString &key, const QString &
         }
         return out;
     }
-    for (const Slot *slot : slotsUnder(*c, *indexOf(*c, index, def->second), texts)) {
+    for (const Slot *slot : slotsUnder(*c, *indexOf(*c, index, *def), texts)) {
         if (!wanted) {
             out.append(recordOf(*c, *slot));
         } else if (c->packed) {
@@ -1180,6 +1177,15 @@ AccountingDB::SecondaryIndex StoreCore::indexRecords(const QHash<QString, Slot> 
     return ix;
 }
 
+const StoreCore::IndexDef *StoreCore::indexDefOf(const QString &key, const QString &index) const
+{
+    const auto defs = indexDefs_.constFind(key);
+    if (defs == indexDefs_.cend())
+        return nullptr;
+    const auto def = defs->find(index);
+    return def == defs->end() ? nullptr : &def->second;
+}
+
 AccountingDB::SecondaryIndex *StoreCore::indexOf(const Collection &c, const QString &index, const IndexDef &def)
 {
     // Built on the first lookup, then kept up to date by every write.
@@ -1192,18 +1198,15 @@ AccountingDB::SecondaryIndex *StoreCore::indexOf(const Collection &c, const QStr
 std::shared_ptr<AccountingDB::IndexBuild> StoreCore::accIndexBuild(const QString &key, const QString &index) const
 {
     const Collection *c = collectionFor(key);
-    const auto defs = indexDefs_.constFind(key);
-    if (!c || c->hasUnindexed || c->indexes.contains(index) || defs == indexDefs_.cend())
-        return nullptr;
-    const auto def = defs->find(index);
-    if (def == defs->end())
+    const IndexDef *def = indexDefOf(key, index);
+    if (!c || c->hasUnindexed || c->indexes.contains(index) || !def)
         return nullptr;
     auto build = std::make_shared<IndexBuild>();
     build->key_ = key;
     build->index_ = index;
     build->packed_ = c->packed;
     build->byId_ = c->byId;
-    build->def_ = def->second;
+    build->def_ = *def;
     return build;
 }
 
@@ -1229,11 +1232,8 @@ StoreCore::FieldsSnapshot StoreCore::accLookupFields(const QString &key, const Q
                                                      const QList<QLatin1StringView> &fields) const
 {
     const Collection *c = collectionFor(key);
-    const auto defs = indexDefs_.constFind(key);
-    if (!c || defs == indexDefs_.cend())
-        return {};
-    const auto def = defs->find(index);
-    if (def == defs->end())
+    const IndexDef *def = indexDefOf(key, index);
+    if (!c || !def)
         return {};
     if (c->hasUnindexed) {
         // The long way, as accLookup takes it, over the records decoded.
@@ -1246,44 +1246,38 @@ StoreCore::FieldsSnapshot StoreCore::accLookupFields(const QString &key, const Q
             hits.append(&slot);
         return snapshotOf(plain, hits, fields);
     }
-    return snapshotOf(*c, slotsUnder(*c, *indexOf(*c, index, def->second), {text}), fields);
+    return snapshotOf(*c, slotsUnder(*c, *indexOf(*c, index, *def), {text}), fields);
 }
 
 qsizetype StoreCore::accLookupCount(const QString &key, const QString &index, const QString &text) const
 {
     const Collection *c = collectionFor(key);
-    const auto defs = indexDefs_.constFind(key);
-    if (!c || defs == indexDefs_.cend())
-        return 0;
-    const auto def = defs->find(index);
-    if (def == defs->end())
+    const IndexDef *def = indexDefOf(key, index);
+    if (!c || !def)
         return 0;
     if (c->hasUnindexed)
         return accLookup(key, index, text).size();
-    return indexOf(*c, index, def->second)->countOf(text);
+    return indexOf(*c, index, *def)->countOf(text);
 }
 
 AccountingDB::List StoreCore::accLookupEvery(const QString &key, const QString &index, const QStringList &texts) const
 {
     List out;
     const Collection *c = collectionFor(key);
-    const auto defs = indexDefs_.constFind(key);
-    if (!c || texts.isEmpty() || defs == indexDefs_.cend())
-        return out;
-    const auto def = defs->find(index);
-    if (def == defs->end())
+    const IndexDef *def = indexDefOf(key, index);
+    if (!c || texts.isEmpty() || !def)
         return out;
     if (c->hasUnindexed) {
         // Those found under the first text (the long way) that have the others.
         for (const Value &v : accLookup(key, index, texts.first())) {
-            const QStringList keys = def->second.keysOf(v.toMap());
+            const QStringList keys = def->keysOf(v.toMap());
             if (std::all_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return keys.contains(t); }))
                 out.append(v);
         }
         return out;
     }
     QList<const Slot *> hits;
-    indexOf(*c, index, def->second)->forEachIdUnderAll(texts, [&](const QString &id) {
+    indexOf(*c, index, *def)->forEachIdUnderAll(texts, [&](const QString &id) {
         if (const auto it = c->byId.constFind(id); it != c->byId.cend())
             hits.append(&*it);
     });
@@ -1296,15 +1290,12 @@ AccountingDB::List StoreCore::accLookupEvery(const QString &key, const QString &
 qsizetype StoreCore::accLookupEveryCount(const QString &key, const QString &index, const QStringList &texts) const
 {
     const Collection *c = collectionFor(key);
-    const auto defs = indexDefs_.constFind(key);
-    if (!c || texts.isEmpty() || defs == indexDefs_.cend())
-        return 0;
-    const auto def = defs->find(index);
-    if (def == defs->end())
+    const IndexDef *def = indexDefOf(key, index);
+    if (!c || texts.isEmpty() || !def)
         return 0;
     if (c->hasUnindexed)
         return accLookupEvery(key, index, texts).size();
-    return indexOf(*c, index, def->second)->countUnderAll(texts);
+    return indexOf(*c, index, *def)->countUnderAll(texts);
 }
 
 void StoreCore::accLoadLocal(const QString &key, const List &records)

@@ -335,6 +335,9 @@ protected:
     using IndexDef = store::IndexDef;
     void indexRecord(const QString &key, Collection &c, const QString &id, const Record &record, bool add) const;
     static SecondaryIndex *indexOf(const Collection &c, const QString &index, const IndexDef &def);
+    // The definition of the lookup `index` on the collection `key`; none when
+    // either is unknown.
+    const IndexDef *indexDefOf(const QString &key, const QString &index) const;
     // The slots found under any of the texts, each once, in stored order.
     // `oneTextEach`: the lookup files a record under one text at most.
     static QList<const Slot *> slotsUnder(const Collection &c, const SecondaryIndex &ix, const QStringList &texts,
