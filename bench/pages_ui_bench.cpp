@@ -42,8 +42,12 @@
 // backing store; with --in-window it opens inside a window already drawn, as
 // the program's frame holds its pages.
 //
+// The machine's speed drifts by a third over minutes; --rounds N opens each
+// page N times at each size, the sizes one right after the other, and gives
+// the medians and their ratios to the smallest size.
+//
 //   pages_ui_bench [--sizes 2000,100000,300000] [--pages customers,stock,...] [--at-once | --later]
-//                  [--in-window]
+//                  [--in-window] [--rounds N]
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
@@ -84,6 +88,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -316,6 +321,57 @@ int openPage(const QString &name, const QString &folder, When when)
     std::_Exit(0);
 }
 
+// The child's figures: first, done, step, again, again done, again step,
+// rows, step cpu ("-" where there is none).
+using Figures = QStringList;
+
+std::optional<Figures> openInChild(const QString &books, const QString &page, const QStringList &args)
+{
+    // A copy for each page: a page may write (a figure kept, a lookup
+    // saved), and the next starts from the books as made.
+    QTemporaryDir run(QDir(bench::cacheRoot()).filePath(u"run-XXXXXX"_s));
+    bench::copyDatabase(books, run.path());
+    QStringList childArgs{u"--page"_s, page, u"--folder"_s, run.path()};
+    for (const QString &passed : {u"--at-once"_s, u"--later"_s, u"--in-window"_s})
+        if (args.contains(passed))
+            childArgs.append(passed);
+    const auto r = bench::runChild(childArgs);
+    if (!r || r->size() < 8)
+        return std::nullopt;
+    return r->mid(0, 8);
+}
+
+void printRow(int sales, const QString &page, const Figures &f)
+{
+    std::printf("%8d %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", sales, qPrintable(page), qPrintable(f.at(0)),
+                qPrintable(f.at(1)), qPrintable(f.at(2)), qPrintable(f.at(3)), qPrintable(f.at(4)),
+                qPrintable(f.at(5)), qPrintable(f.at(6)), qPrintable(f.at(7)));
+    std::fflush(stdout);
+}
+
+// Column by column, the median of the runs that have a figure there.
+Figures medianOf(const QList<Figures> &runs)
+{
+    Figures out;
+    for (qsizetype column = 0; column < 8; ++column) {
+        std::vector<double> values;
+        for (const Figures &run : runs) {
+            bool ok = false;
+            if (const double v = run.at(column).toDouble(&ok); ok)
+                values.push_back(v);
+        }
+        if (values.empty()) {
+            out.append(u"-"_s);
+            continue;
+        }
+        std::sort(values.begin(), values.end());
+        const size_t mid = values.size() / 2;
+        const double median = values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+        out.append(QString::number(median, 'f', column == 6 ? 0 : 1));
+    }
+    return out;
+}
+
 int table(const QStringList &args)
 {
     QList<int> sizes{2'000, 100'000};
@@ -327,40 +383,63 @@ int table(const QStringList &args)
     QStringList pages = kPages;
     if (const QString p = bench::argAfter(args, u"--pages"_s); !p.isEmpty())
         pages = p.split(u',');
+    const int rounds = std::max(1, bench::argAfter(args, u"--rounds"_s).toInt());
     const When when = whenOf(args);
     QDir().mkpath(bench::cacheRoot());
     for (int n : sizes)
         if (!QFile::exists(QDir(bench::cacheRoot()).filePath(u"books-%1/ready"_s.arg(n))))
             if (!bench::runChild({u"--make"_s, QString::number(n)}, 4 * 3600 * 1000))
                 return 1;
+    const auto booksOf = [](int n) { return QDir(bench::cacheRoot()).filePath(u"books-%1"_s.arg(n)); };
 
     std::printf("opened %s%s\n", when == When::AtOnce ? "as soon as the books are loaded"
                                   : when == When::Later ? "5 s after start-up's lookups are built"
                                                         : "once start-up's lookups are built",
                 args.contains(u"--in-window"_s) ? ", inside a window already drawn" : "");
+    if (rounds > 1)
+        std::printf("median of %d rounds; each round opens every page at every size in turn\n", rounds);
     std::printf("%8s %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", "sales", "page", "first ms", "done ms", "step ms",
                 "again ms", "again done", "again step", "rows", "step cpu");
+    if (rounds == 1) {
+        for (int n : sizes)
+            for (const QString &page : pages) {
+                const std::optional<Figures> f = openInChild(booksOf(n), page, args);
+                if (!f)
+                    return 1;
+                printRow(n, page, *f);
+            }
+        return 0;
+    }
+    // The machine's speed drifts over minutes: the sizes of a page are opened
+    // one right after the other, and each figure is the median of the rounds.
+    QHash<QString, QList<Figures>> runs; // by size and page
+    const auto keyOf = [](int n, const QString &page) -> QString { return QString::number(n) + u'/' + page; };
+    for (int round = 1; round <= rounds; ++round)
+        for (const QString &page : pages)
+            for (int n : sizes) {
+                const std::optional<Figures> f = openInChild(booksOf(n), page, args);
+                if (!f)
+                    return 1;
+                runs[keyOf(n, page)].append(*f);
+                std::fprintf(stderr, "round %d/%d: %d %s\n", round, rounds, n, qPrintable(page));
+            }
+    for (int n : sizes)
+        for (const QString &page : pages)
+            printRow(n, page, medianOf(runs.value(keyOf(n, page))));
+    // Against the smallest size: the goal is within 1.5x.
+    const int base = *std::min_element(sizes.cbegin(), sizes.cend());
     for (int n : sizes) {
-        const QString books = QDir(bench::cacheRoot()).filePath(u"books-%1"_s.arg(n));
+        if (n == base)
+            continue;
+        std::printf("\n%d sales against %d: first, step (medians; * above 1.5x)\n", n, base);
         for (const QString &page : pages) {
-            // A copy for each page: a page may write (a figure kept, a
-            // lookup saved), and the next starts from the books as made.
-            QTemporaryDir run(QDir(bench::cacheRoot()).filePath(u"run-XXXXXX"_s));
-            bench::copyDatabase(books, run.path());
-            QStringList childArgs{u"--page"_s, page, u"--folder"_s, run.path()};
-            if (when == When::AtOnce)
-                childArgs.append(u"--at-once"_s);
-            else if (when == When::Later)
-                childArgs.append(u"--later"_s);
-            if (args.contains(u"--in-window"_s))
-                childArgs.append(u"--in-window"_s);
-            const auto r = bench::runChild(childArgs);
-            if (!r || r->size() < 8)
-                return 1;
-            std::printf("%8d %-10s %9s %9s %9s %9s %9s %9s %6s %9s\n", n, qPrintable(page), qPrintable(r->at(0)),
-                        qPrintable(r->at(1)), qPrintable(r->at(2)), qPrintable(r->at(3)), qPrintable(r->at(4)),
-                        qPrintable(r->at(5)), qPrintable(r->at(6)), qPrintable(r->at(7)));
-            std::fflush(stdout);
+            const Figures big = medianOf(runs.value(keyOf(n, page)));
+            const Figures small = medianOf(runs.value(keyOf(base, page)));
+            const auto ratio = [&](qsizetype column) -> QString {
+                const double r = big.at(column).toDouble() / std::max(0.1, small.at(column).toDouble());
+                return QString::number(r, 'f', 2) + (r > 1.5 ? u"*"_s : u" "_s);
+            };
+            std::printf("%8d %-10s %9s %9s\n", n, qPrintable(page), qPrintable(ratio(0)), qPrintable(ratio(2)));
         }
     }
     return 0;

@@ -152,27 +152,38 @@ std::optional<ListPage> JournalRegister::keptPage(const js::Record &params, Tota
         return std::nullopt;
     const auto [start, end] = period();
     const QByteArray typeText = type.toUtf8();
-    Totals sumsKept;
-    // Places, not ids: a year of books keeps 200,000 entries, and the page
-    // needs the ids of twenty.
-    std::vector<qsizetype> kept;
     const std::vector<JournalSums::Entry> &entries = sums->entries();
-    for (qsizetype at = qsizetype(entries.size()) - 1; at >= 0; --at) {
-        const JournalSums::Entry &e = entries[size_t(at)];
-        if (!e.mine || (!type.isEmpty() && sums->typeText(e.type) != typeText) || (start && e.time < double(*start)) ||
-            (end && !(e.time < double(*end))))
+    const auto shown = [&](const JournalSums::Entry &e) {
+        return e.mine && (type.isEmpty() || sums->typeText(e.type) == typeText) &&
+               !(start && e.time < double(*start)) && !(end && !(e.time < double(*end)));
+    };
+    // Counted first, then walked again for the page's entries alone: a year
+    // of books keeps 200,000 entries, and a list of all their places is
+    // fresh memory the system hands over page by page, some milliseconds of
+    // the first opening.
+    Totals sumsKept;
+    for (auto e = entries.crbegin(); e != entries.crend(); ++e) { // newest first, as the page lists them
+        if (!shown(*e))
             continue;
         ++sumsKept.count;
-        sumsKept.debit += e.debit;
-        sumsKept.credit += e.credit;
-        kept.push_back(at);
+        sumsKept.debit += e->debit;
+        sumsKept.credit += e->credit;
     }
     if (totals)
         *totals = sumsKept;
+    const ListPage::Span span = ListPage::spanOf(sumsKept.count, params);
+    std::vector<qsizetype> onPage; // newest first
+    qint64 rank = 0;
+    for (qsizetype at = qsizetype(entries.size()) - 1; at >= 0 && rank < span.to; --at) {
+        if (!shown(entries[size_t(at)]))
+            continue;
+        if (rank++ >= span.from)
+            onPage.push_back(at);
+    }
     const acc::JournalBook &journal = acc::journalBook();
-    return ListPage::local(qint64(kept.size()), [&](qint64 n) {
-        return js::Value(journal.findById(acc::CollectionKeys::kJournal(), sums->idOf(entries[size_t(kept[size_t(n)])]))
-                             .value_or(js::Record()));
+    return ListPage::local(sumsKept.count, [&](qint64 n) {
+        const JournalSums::Entry &e = entries[size_t(onPage[size_t(n - span.from)])];
+        return js::Value(journal.findById(acc::CollectionKeys::kJournal(), sums->idOf(e)).value_or(js::Record()));
     }, params);
 }
 

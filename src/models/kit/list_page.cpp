@@ -83,24 +83,49 @@ ListPage ListPage::local(const List &all, const Record &params)
     return local(all.size(), [&all](qint64 i) { return all.at(i); }, params);
 }
 
-ListPage ListPage::local(qint64 n, const std::function<js::Value(qint64)> &at, const Record &params)
+namespace {
+
+struct Paging
 {
-    ListPage out;
-    const qint64 perPage = std::max<qint64>(1, wholeNumber(js::jget(params, kPerPage)).value_or(20));
-    const qint64 lastPage = std::max<qint64>(1, n / perPage + (n % perPage != 0 ? 1 : 0));
-    const qint64 page = std::clamp<qint64>(wholeNumber(js::jget(params, kPage)).value_or(1), 1,
-                                           lastPage);
+    qint64 perPage = 20;
+    qint64 lastPage = 1;
+    qint64 page = 1;
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
+Paging pagingOf(qint64 n, const Record &params)
+{
+    Paging p;
+    p.perPage = std::max<qint64>(1, wholeNumber(js::jget(params, ListPage::kPerPage)).value_or(20));
+    p.lastPage = std::max<qint64>(1, n / p.perPage + (n % p.perPage != 0 ? 1 : 0));
+    p.page = std::clamp<qint64>(wholeNumber(js::jget(params, ListPage::kPage)).value_or(1), 1, p.lastPage);
     // page <= lastPage keeps (page - 1) * perPage below n, so the product
     // cannot overflow however large the asked page size.
-    const qint64 from = std::min((page - 1) * perPage, n);
-    const qint64 to = from + std::min(perPage, n - from);
-    for (qint64 i = from; i < to; ++i)
+    p.from = std::min((p.page - 1) * p.perPage, n);
+    p.to = p.from + std::min(p.perPage, n - p.from);
+    return p;
+}
+
+} // namespace
+
+ListPage ListPage::local(qint64 n, const std::function<js::Value(qint64)> &at, const Record &params)
+{
+    const Paging p = pagingOf(n, params);
+    ListPage out;
+    for (qint64 i = p.from; i < p.to; ++i)
         out.items.append(at(i));
     out.total = n;
-    out.page = page;
-    out.perPage = perPage;
-    out.lastPage = lastPage;
+    out.page = p.page;
+    out.perPage = p.perPage;
+    out.lastPage = p.lastPage;
     return out;
+}
+
+ListPage::Span ListPage::spanOf(qint64 n, const Record &params)
+{
+    const Paging p = pagingOf(n, params);
+    return {p.from, p.to};
 }
 
 } // namespace vamlor::models

@@ -46,6 +46,14 @@ struct ListPage
     // The same for a list of n items given by place, so that a long result
     // held in another form is not copied whole to show one page.
     static ListPage local(qint64 n, const std::function<js::Value(qint64)> &at, const js::Record &params);
+    // The places [from, to) of n items that local shows for params, so that
+    // a caller can find those items alone.
+    struct Span
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    static Span spanOf(qint64 n, const js::Record &params);
 
     bool operator==(const ListPage &) const = default;
 };

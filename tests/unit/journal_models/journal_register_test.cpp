@@ -262,6 +262,37 @@ TEST_F(JournalRegisterTest, AnEntryWhoseIdIsANumberKeepsItsRow)
     EXPECT_EQ(shown, reg.kept(QString()));
 }
 
+// Each page of the kept figures is its slice of the walk, newest first, for
+// every filter; a page past the last shows the last.
+TEST_F(JournalRegisterTest, EachPageIsItsSliceOfTheWalk)
+{
+    for (int day = 1; day <= 5; ++day)
+        post(localIso(2026, 3, day, 12), u"expense"_s, u"e"_s + QString::number(day), u"مصروف"_s, u"5020"_s,
+             u"1010"_s, day);
+    JournalRegister reg(kPid);
+    const auto idsOf = [](const List &entries) {
+        QStringList out;
+        for (const Value &v : entries)
+            out.append(acc::JournalEntryView(v.toMap()).id());
+        return out;
+    };
+    for (const QString &type : {QString(), u"expense"_s}) {
+        reg.type = type;
+        const QStringList walked = idsOf(reg.kept(QString()));
+        ASSERT_EQ(walked.size(), type.isEmpty() ? 9 : 6);
+        for (const int page : {1, 2, 3, 4, 99}) {
+            js::Record params;
+            params.insert(models::ListPage::kPage, page);
+            params.insert(models::ListPage::kPerPage, 2);
+            const models::ListPage shown = reg.load(params);
+            const qsizetype from = (shown.lastPage < page ? shown.lastPage - 1 : page - 1) * 2;
+            EXPECT_EQ(idsOf(shown.items), walked.mid(from, 2)) << type.toStdString() << " page " << page;
+            EXPECT_EQ(shown.total, walked.size());
+        }
+    }
+    ASSERT_NE(models::JournalDigest::instance().kept(kPid), nullptr);
+}
+
 // Before the journal's figures are read, the register's first page comes off
 // the front of the journal, in the order of dates where postings came out
 // of it; a filter or a search waits for the figures.
