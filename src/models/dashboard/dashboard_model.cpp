@@ -3,6 +3,7 @@
 #include "acc/acc_notifiers.h"
 #include "acc/collection_keys.h"
 #include "acc/journal_book.h"
+#include "acc/lookup_warmup.h"
 #include "acc/parties_book.h"
 #include "acc/sales_book.h"
 #include "acc/stock_book.h"
@@ -12,6 +13,7 @@
 #include "acc/views/sale_view.h"
 #include "acc/views/record_view.h"
 #include "acc/views/stock_item_view.h"
+#include "core/async/detach.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "core/js/js_values.h"
@@ -234,8 +236,7 @@ void DashboardModel::rebuild()
         // The best sellers first: on two processors the pool has one thread,
         // and they are what the page still waits for.
         readBestSellersAway(now);
-        figures_.readSales(pharmacyId_, now);
-        salesRead_ = now;
+        readSalesOnceIndexed(now);
     }
     // A sale changes none of the other figures: each is read again only when
     // its own collection changed, or on a new day (expiry and the month move).
@@ -259,6 +260,33 @@ void DashboardModel::rebuild()
     }
     changed_.clear();
     Q_EMIT changed();
+}
+
+void DashboardModel::readSalesOnceIndexed(qint64 nowMs)
+{
+    const quint64 reading = ++salesReadings_;
+    if (!acc::LookupWarmup::wouldWait(acc::salesBook(), acc::SalesBook::dayLookups())) {
+        takeSales(nowMs);
+        return;
+    }
+    async::detach(readSalesWhenBuilt(this, reading));
+}
+
+QCoro::Task<> DashboardModel::readSalesWhenBuilt(QPointer<DashboardModel> model, quint64 reading)
+{
+    QCoro::Task<> built = acc::LookupWarmup::warm(acc::salesBook(), acc::SalesBook::dayLookups());
+    co_await built;
+    if (!model || model->salesReadings_ != reading)
+        co_return;
+    model->takeSales(platform::Clock::instance().nowMs());
+    Q_EMIT model->changed();
+}
+
+void DashboardModel::takeSales(qint64 nowMs)
+{
+    figures_.readSales(pharmacyId_, nowMs);
+    salesRead_ = nowMs;
+    salesKnown_ = true;
 }
 
 void DashboardModel::readStockAway()
@@ -361,11 +389,11 @@ bool DashboardModel::concerns(const acc::BooksChange &change)
     return false;
 }
 
-QList<DashboardTile> DashboardModel::tilesOf(const DashboardFigures &f, bool stockKnown)
+QList<DashboardTile> DashboardModel::tilesOf(const DashboardFigures &f, bool stockKnown, bool salesKnown)
 {
     return {
-        {u"📈"_s, u"مبيعات اليوم (ل.س)"_s, js::fmt(js::Value(f.todaySales)), 0xFF1E88E5},
-        {u"💵"_s, u"فواتير اليوم"_s, QString::number(f.todayCount), 0xFF43A047},
+        {u"📈"_s, u"مبيعات اليوم (ل.س)"_s, salesKnown ? js::fmt(js::Value(f.todaySales)) : u"…"_s, 0xFF1E88E5},
+        {u"💵"_s, u"فواتير اليوم"_s, salesKnown ? QString::number(f.todayCount) : u"…"_s, 0xFF43A047},
         {u"👥"_s, u"إجمالي العملاء"_s, QString::number(f.customers), 0xFF26A69A},
         {u"📦"_s, u"أصناف بالمخزون"_s, stockKnown ? QString::number(f.inStock) : u"…"_s, 0xFFFF9800},
         {u"⚠"_s, u"تنبيهات نشطة"_s, stockKnown ? QString::number(f.lowStockAlerts + f.expiryAlerts) : u"…"_s,
@@ -405,6 +433,11 @@ QList<DashboardActivity> DashboardModel::activity() const
     for (const js::Record &sale : figures_.latestSales)
         out.append(activityOf(sale));
     return out;
+}
+
+QString DashboardModel::activityEmptyText() const
+{
+    return salesKnown_ ? noActivityText() : u"…"_s;
 }
 
 QString DashboardModel::bestSellersEmptyText() const

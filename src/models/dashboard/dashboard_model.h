@@ -142,10 +142,17 @@ public:
     // "…" rather than that nothing was sold.
     bool bestSellersPending() const { return !bestSellersKnown_; }
 
-    QList<DashboardTile> tiles() const { return tilesOf(figures_, stockKnown_); }
-    static QList<DashboardTile> tilesOf(const DashboardFigures &figures, bool stockKnown);
+    // The same for the day's sales and the latest ones, read through the
+    // sales' lookup by day: right after start-up the page waits for the
+    // pool to build it rather than build it in one long step of its own.
+    bool salesPending() const { return !salesKnown_; }
+
+    QList<DashboardTile> tiles() const { return tilesOf(figures_, stockKnown_, salesKnown_); }
+    static QList<DashboardTile> tilesOf(const DashboardFigures &figures, bool stockKnown, bool salesKnown);
     QList<DashboardAlert> alerts() const;
     QList<DashboardActivity> activity() const;
+    // What the latest sales' panel says while it has no line.
+    QString activityEmptyText() const;
     QList<DashboardBestSeller> bestSellers() const;
     // What the best sellers' panel says while it has no line.
     QString bestSellersEmptyText() const;
@@ -184,6 +191,11 @@ private:
     // the books; a later reading overtakes an earlier one still under way.
     void readStockAway();
     void readBestSellersAway(qint64 nowMs);
+    // Reads the day's and the latest sales here, once the sales' lookup by
+    // day is built; a later reading overtakes one still waiting.
+    void readSalesOnceIndexed(qint64 nowMs);
+    static QCoro::Task<> readSalesWhenBuilt(QPointer<DashboardModel> model, quint64 reading);
+    void takeSales(qint64 nowMs);
     // A part of the figures read over a copy (or here when that failed) and
     // taken into the model's unless a later reading of it began meanwhile.
     using PartRead = std::function<DashboardFigures(const acc::JournalBook &, const acc::StockBook &)>;
@@ -203,6 +215,8 @@ private:
     bool stale_ = false; // a change came while the page was not shown
     bool stockKnown_ = false;
     quint64 stockReadings_ = 0; // readings of the stock started; only the last one's figures are kept
+    bool salesKnown_ = false;
+    quint64 salesReadings_ = 0; // as for the stock
     bool bestSellersKnown_ = false;
     quint64 bestSellersReadings_ = 0; // as for the stock
 };

@@ -145,6 +145,11 @@ ReportsModel::~ReportsModel()
 {
     // A closed page wants no more tabs: the computation stops at its next one.
     running_.cancel();
+    // A year's tabs hold tens of thousands of cells: freed here they were a
+    // step of their own as the page closed, so they go on the pool as the
+    // figures a computation replaces do.
+    if (data_)
+        (void)async::offThread([tabs = std::move(data_->tabs)]() mutable { tabs = {}; });
 }
 
 QString ReportsModel::appliedToast()

@@ -6,6 +6,8 @@
 
 #include "acc/acc_notifiers.h"
 #include "acc/collection_keys.h"
+#include "acc/lookup_warmup.h"
+#include "acc/sales_book.h"
 #include "core/format/money.h"
 #include "core/js/js_dates.h"
 #include "models/router/route_table.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace vamlor;
 using namespace vamlor::test::accstore;
@@ -415,6 +418,43 @@ TEST_F(DashboardModelTest, StockFiguresReadAwayAreThoseOfTheBooksAndFollowAChang
     ASSERT_TRUE(test::spinUntil([&] { return model.figures().lowStockAlerts == 0; }));
     same(model.figures());
     EXPECT_EQ(model.tiles().at(4).value, u"1"_s);
+}
+
+// Right after start-up the sales' lookup by day may not be built yet: on
+// long books the page waits for the pool to build it, "…" in the day's
+// tiles and the latest sales meanwhile, and then shows what a page opened
+// afterwards shows.
+TEST_F(DashboardModelTest, TheDaysSalesOfLongBooksWaitForTheirLookupBuiltOnThePool)
+{
+    QList<js::Record> sales;
+    for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i)
+        sales.append(dashSale(u"old%1"_s.arg(i), localIso(2026, 2, 1 + i % 28, 9), 1));
+    sales.append(dashSale(u"t1"_s, localIso(2026, 3, 15, 8), 250));
+    sales.append(dashSale(u"t2"_s, localIso(2026, 3, 15, 9), 125.5));
+    putSales(sales);
+    ASSERT_TRUE(acc::LookupWarmup::wouldWait(db(), acc::SalesBook::dayLookups()));
+
+    std::optional<test::PoolHold> hold(std::in_place);
+    DashboardModel model(kDashPid);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.salesPending());
+    EXPECT_TRUE(acc::LookupWarmup::wouldWait(db(), acc::SalesBook::dayLookups()))
+        << "the lookup is built on the pool, not on the interface thread";
+    EXPECT_EQ(model.tiles().at(0).value, u"…"_s);
+    EXPECT_EQ(model.tiles().at(1).value, u"…"_s);
+    EXPECT_EQ(model.activityEmptyText(), u"…"_s);
+    EXPECT_EQ(model.tiles().at(2).value, u"0"_s) << "the rest of the page shows at once";
+
+    hold.reset();
+    ASSERT_TRUE(test::spinUntil([&] { return !model.salesPending(); }));
+    const DashboardModel after(kDashPid);
+    EXPECT_FALSE(after.salesPending());
+    // The day's two tiles.
+    const auto days = [](const DashboardModel &m) { return QStringList{m.tiles().at(0).value, m.tiles().at(1).value}; };
+    EXPECT_EQ(days(model), days(after));
+    EXPECT_EQ(model.tiles().at(1).value, u"2"_s);
+    EXPECT_EQ(model.activity(), after.activity());
+    EXPECT_EQ(model.activity().size(), 6);
 }
 
 TEST_F(DashboardModelTest, BestSellersReadAwayAreThoseOfTheBooksAndFollowASaleAfterOpening)

@@ -27,7 +27,7 @@ void warmDashboardCards()
         TextWarmup::add([card] { DashModuleCard(card).grab(); });
     // The tiles' and the panels' pictures, too.
     TextWarmup::add([] {
-        for (const models::DashboardTile &t : models::DashboardModel::tilesOf({}, true))
+        for (const models::DashboardTile &t : models::DashboardModel::tilesOf({}, true, true))
             KvStat(QColor::fromRgba(t.colour), t.emoji, t.label, t.value).grab();
     });
     TextWarmup::add([] {

@@ -297,12 +297,14 @@ void DashboardScreen::showAlerts()
 void DashboardScreen::showActivity()
 {
     const QList<models::DashboardActivity> items = model_.activity();
-    if (shownActivity_ == items)
+    const QString emptyText = model_.activityEmptyText();
+    if (shownActivity_ == items && (!items.isEmpty() || shownActivityEmpty_ == emptyText))
         return;
     shownActivity_ = items;
+    shownActivityEmpty_ = emptyText;
     clear(activityLayout_);
     if (items.isEmpty()) {
-        activityLayout_->addWidget(smallGrey(DashboardModel::noActivityText()));
+        activityLayout_->addWidget(smallGrey(emptyText));
         return;
     }
     for (const models::DashboardActivity &item : items)

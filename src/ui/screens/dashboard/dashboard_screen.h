@@ -57,6 +57,7 @@ private:
     // sellers landing leave the other panels as they are).
     std::optional<QList<models::DashboardAlert>> shownAlerts_;
     std::optional<QList<models::DashboardActivity>> shownActivity_;
+    QString shownActivityEmpty_; // what the panel said for no line
     KvStats *stats_ = nullptr;
     QList<KvStat *> tiles_;
     QList<DashLauncherCard *> launchers_;
