@@ -32,7 +32,9 @@
 // time in the same process.
 // The page is opened once start-up's lookups are built and its text drawing
 // warmed (ui::TextWarmup; a few seconds after the start), or at once with
-// --at-once (while the books load), or with --later a while after (5 s after
+// --at-once (the counter while the books load; any other page, which the
+// program's frame holds back until then, as soon as they are whole, while
+// their lookups are still built), or with --later a while after (5 s after
 // the lookups are built, the event loop turning meanwhile, as a pharmacist
 // opens it after the first sales). Goals at 100,000 sales: first view
 // <= 100 ms (the statement <= 150 ms), no step above 50 ms, within 1.5x of
@@ -50,6 +52,7 @@
 //                  [--in-window] [--rounds N]
 
 #include "acc/accounting_db.h"
+#include "acc/books_loading.h"
 #include "acc/lookup_warmup.h"
 #include "bench_books.h"
 #include "core/services/services.h"
@@ -308,6 +311,15 @@ int openPage(const QString &name, const QString &folder, When when)
         PaintSeen painted(window.get());
         while (!painted.seen)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (when == When::AtOnce && name != u"counter") {
+        // The program's frame holds every other page back while the books
+        // load, saying so in its place, and makes it once they are whole:
+        // made earlier, a page would take the rest of the books at once.
+        while (acc::booksLoading()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
     }
     const Opening first = open(name, window.get());
     const Opening again = open(name, window.get());
