@@ -101,9 +101,14 @@ std::optional<js::Record> ItemLedgerModel::ledgerHere(const Asked &asked)
 
 bool ItemLedgerModel::quickToRead()
 {
+    // Small books are read here once their lookups by item are built: right
+    // after start-up they may not be yet, and building them all here, over
+    // every line of every document, was a step of 80-130 ms even for a few
+    // thousand sales.
     const acc::StockBook &books = acc::stockBook();
     return books.accCount(acc::CollectionKeys::kSales()) <= acc::LookupWarmup::kIndexedInAStep &&
-           books.accCount(acc::CollectionKeys::kPurchases()) <= acc::LookupWarmup::kIndexedInAStep;
+           books.accCount(acc::CollectionKeys::kPurchases()) <= acc::LookupWarmup::kIndexedInAStep &&
+           acc::LookupWarmup::isWarm(books, acc::StockBook::activityLookups());
 }
 
 QCoro::Task<std::optional<js::Record>> ItemLedgerModel::ledgerAway(Asked asked)

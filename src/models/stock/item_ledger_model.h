@@ -46,7 +46,7 @@ public:
     acc::OpResult<Asked> ask();
     acc::OpResult<> take(const std::optional<js::Record> &ledger);
     // Whether the books are small enough for a ledger read on the interface
-    // thread without a pause felt.
+    // thread without a pause felt, their lookups by item built.
     static bool quickToRead();
     // The ledger read at once, or on the thread pool over a copy of the books.
     static std::optional<js::Record> ledgerHere(const Asked &asked);

@@ -1,10 +1,12 @@
-// The item ledger opened right after start-up, on books too long to read on
-// the interface thread, while start-up still builds the books' lookups on the
-// work pool: it shows the item's rows once its reading comes, and a ledger
-// opened again once the books are whole shows the same.
+// The item ledger opened right after start-up, while start-up still builds
+// the books' lookups on the work pool: on books too long to read on the
+// interface thread it shows the item's rows once its reading comes, as a
+// ledger opened again once the books are whole shows them; on small books it
+// does not build the lookups by item on the interface thread either.
 
 #include "acc/accounting_db.h"
 #include "acc/lookup_warmup.h"
+#include "acc/stock_book.h"
 #include "core/async/detach.h"
 #include "models/access/current_session.h"
 #include "models/stock/item_ledger_model.h"
@@ -34,9 +36,9 @@ class ItemLedgerPage : public StoreTest<>
 protected:
     ItemLedgerPage() : StoreTest(localMs(2026, 3, 20, 10), 3) {}
 
-    void SetUp() override
+    // The item's purchase and three sales behind `others` sales of another.
+    static void seed(int others)
     {
-        StoreTest::SetUp();
         const js::Value pid = models::CurrentSession::currentAccPid();
         js::Record item = rec(R"({"id":"a","name":"بنادول","barcode":"6001","qty":20,"unitsPerPack":1,"looseQty":0,
                                   "unitCostPrice":10,"unitSalePrice":15})");
@@ -55,7 +57,7 @@ protected:
             sale.insert(u"date"_s, localIso(2026, 3, 10 + i, 12));
             sales.append(sale);
         }
-        for (int i = 0; i <= int(acc::LookupWarmup::kIndexedInAStep); ++i) {
+        for (int i = 0; i < others; ++i) {
             js::Record sale = rec(R"({"items":[{"stockId":"other","qty":1}]})");
             sale.insert(u"id"_s, u"f%1"_s.arg(i));
             sale.insert(u"pharmacyId"_s, pid);
@@ -65,6 +67,7 @@ protected:
         db().accWriteAllLocal(AccountingDB::kSales(), sales);
         ASSERT_FALSE(models::ItemLedgerModel::quickToRead());
     }
+    static constexpr int kLong = int(acc::LookupWarmup::kIndexedInAStep) + 1;
 
     static std::unique_ptr<ItemLedgerScreen> open()
     {
@@ -86,6 +89,7 @@ protected:
 
 TEST_F(ItemLedgerPage, OpenedWhileStartUpBuildsTheLookupsShowsItsRows)
 {
+    seed(kLong);
     std::optional<PoolHold> held(std::in_place);
     ASSERT_FALSE(acc::LookupWarmup::isWarm(db(), acc::LookupWarmup::afterLoad()));
     async::detach(acc::LookupWarmup::warmAfterLoad(db()));
@@ -102,6 +106,20 @@ TEST_F(ItemLedgerPage, OpenedWhileStartUpBuildsTheLookupsShowsItsRows)
     EXPECT_EQ(rowsOf(*early), rowsOf(*later));
     // 20 held now after 30 in and 3 out: 7 short before the first document.
     EXPECT_EQ(columnTexts(later->grid(), 5), (QStringList{u"-7"_s, u"23"_s, u"22"_s, u"21"_s, u"20"_s}));
+}
+
+TEST_F(ItemLedgerPage, SmallBooksWhoseLookupsAreNotBuiltAreReadOnThePool)
+{
+    seed(10);
+    std::optional<PoolHold> held(std::in_place);
+    const std::unique_ptr<ItemLedgerScreen> page = open();
+    QTest::qWait(50);
+    EXPECT_EQ(page->grid()->rowCount(), 0);
+    EXPECT_FALSE(acc::LookupWarmup::isWarm(db(), acc::StockBook::activityLookups()))
+        << "the lookups by item were built on the interface thread";
+    held.reset();
+    ASSERT_TRUE(spinUntil([&] { return page->grid()->rowCount() == 5; })) << page->grid()->rowCount();
+    EXPECT_EQ(columnTexts(page->grid(), 5), (QStringList{u"-7"_s, u"23"_s, u"22"_s, u"21"_s, u"20"_s}));
 }
 
 } // namespace
