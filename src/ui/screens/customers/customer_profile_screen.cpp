@@ -217,15 +217,19 @@ CustomerProfileScreen::CustomerProfileScreen(js::Value pharmacyId, const QString
     if (model_.isRead())
         showReading();
     // The page shows first, saying its statement is loading. The card's
-    // picker of every customer (thousands, labelled on its first opening)
-    // is listed at the next turn of the event loop, while long books are read
-    // on the pool; small books are read at the turn after: making the page,
-    // listing the picker and reading the statement are three steps.
+    // picker of every customer (thousands) is labelled at the next turn of
+    // the event loop (on the first opening only: the labels are kept) and
+    // listed at the turn after, while long books are read on the pool; small
+    // books are read at the turn after that: making the page, labelling and
+    // listing the customers and reading the statement are four steps.
     QTimer::singleShot(0, this, [this] {
-        syncPicker();
+        (void)model_.selectOptions();
         QTimer::singleShot(0, this, [this] {
-            if (!model_.isRead() && reading_ == 0)
-                render();
+            syncPicker();
+            QTimer::singleShot(0, this, [this] {
+                if (!model_.isRead() && reading_ == 0)
+                    render();
+            });
         });
     });
 }
