@@ -168,6 +168,8 @@ TEST_F(DashboardWindow, TheFirstPageFollowsTheBooksAndItsCardsAndThePlanWorkByKe
     // 3. Back on the dashboard, the dose calculator's link in its module card.
     page = test::openPage<DashboardScreen>(u"/app/dashboard"_s);
     ASSERT_TRUE(page);
+    // The module cards are made once the page has painted the rest.
+    ASSERT_TRUE(test::spinUntil([&] { return !page->modules().isEmpty(); }, test::kWalkLimitMs));
     DashLink *dose = page->modules().last()->links().first();
     ASSERT_TRUE(test::reach(dose));
     shot(window, u"module_link_focused"_s);

@@ -92,9 +92,15 @@ TEST_F(DashboardPages, CardsAndLinksGoToTheirRoutes)
     ASSERT_EQ(page.launchers().size(), 8);
     QTest::mouseClick(page.launchers().at(1), Qt::LeftButton);
     EXPECT_EQ(Router::instance().location(), u"/app/purchase-invoice"_s);
+    // The module cards are made and join the page once it has painted the rest.
+    ASSERT_TRUE(spinUntil([&] { return !page.modules().isEmpty() && page.modules().last()->isVisible(); }));
+    // Made after the rest, the module links still follow the launchers in
+    // the Tab order, as they stand on the page.
+    QWidget *next = page.launchers().last()->nextInFocusChain();
+    while (next && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(&page)))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, page.modules().first()->links().first());
     DashLink *dose = page.modules().last()->links().first();
-    // The module cards join the page once it has painted the rest.
-    ASSERT_TRUE(spinUntil([&] { return dose->isVisible(); }));
     QTest::mouseClick(dose, Qt::LeftButton);
     EXPECT_EQ(Router::instance().location(), u"/app/dose-calculator"_s);
 }

@@ -252,19 +252,29 @@ void DashModuleCard::paintEvent(QPaintEvent *)
 
 // ---- DashGrid -------------------------------------------------------------------
 
-DashGrid::DashGrid(QList<QWidget *> cells, QWidget *parent)
-    : QWidget(parent), cells_(std::move(cells)), layout_(new QGridLayout(this))
+DashGrid::DashGrid(QList<QWidget *> cells, QWidget *parent) : QWidget(parent), layout_(new QGridLayout(this))
 {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(px(6));
-    for (QWidget *cell : cells_) {
+    columns_ = 2;
+    setCells(std::move(cells));
+}
+
+void DashGrid::setCells(QList<QWidget *> cells)
+{
+    for (QWidget *cell : std::as_const(cells_))
+        layout_->removeWidget(cell);
+    cells_ = std::move(cells);
+    for (QWidget *cell : std::as_const(cells_)) {
         cell->setParent(this);
         // Widths come from the columns alone, so every cell is as wide.
         QSizePolicy policy = cell->sizePolicy();
         policy.setHorizontalPolicy(QSizePolicy::Ignored);
         cell->setSizePolicy(policy);
     }
-    setColumns(2);
+    const int columns = columns_;
+    columns_ = 0;
+    setColumns(columns);
 }
 
 void DashGrid::setColumns(int columns)

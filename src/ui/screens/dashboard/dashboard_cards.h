@@ -93,6 +93,8 @@ class DashGrid : public QWidget
 
 public:
     explicit DashGrid(QList<QWidget *> cells, QWidget *parent = nullptr);
+    // The cells in place of those before, in the columns set.
+    void setCells(QList<QWidget *> cells);
     void setColumns(int columns);
     int columns() const { return columns_; }
 

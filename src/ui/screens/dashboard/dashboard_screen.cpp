@@ -140,24 +140,18 @@ DashboardScreen::DashboardScreen(js::Value pharmacyId, QWidget *parent)
     lb->setContentsMargins(pxMargins(6, 6, 6, 6));
     lb->addWidget(launcherGrid_);
 
-    QList<QWidget *> moduleCells;
-    for (const models::ModuleCard &card : DashboardModel::moduleCards()) {
-        auto *m = new DashModuleCard(card);
-        for (DashLink *link : m->links())
-            connect(link, &QAbstractButton::clicked, this, [route = link->route()] { go(route); });
-        modules_.append(m);
-        moduleCells.append(m);
-    }
-    moduleGrid_ = new DashGrid(moduleCells);
+    moduleGrid_ = new DashGrid({});
 
     QVBoxLayout *mainLayout = nullptr;
     QWidget *main = column(mainLayout, 6);
     mainLayout->addWidget(new KvSection(launcherBox, DashboardModel::quickActionsTitle()));
     modulesSection_ = new KvSection(moduleGrid_, DashboardModel::modulesTitle());
     mainLayout->addWidget(modulesSection_);
-    // Thirty wrapping links, laid out and painted with the rest of the page,
-    // held its first turn longer than a step of the event loop: they join it
-    // on the turn after its first paint, below what a user reaches first.
+    // Thirty wrapping links made, laid out and painted with the rest of the
+    // page held its first turn longer than a step of the event loop, the
+    // more so right after start-up with their glyphs and pictures not drawn
+    // yet: they are made on the turn after its first paint and join it then,
+    // below what a user reaches first.
     modulesSection_->hide();
     mainLayout->addStretch();
 
@@ -235,9 +229,33 @@ bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
         body_->removeEventFilter(this);
         // A timer, not a call posted for later: one posted while painting
         // ran before the event loop's next turn.
-        QTimer::singleShot(1, modulesSection_, [section = modulesSection_] { section->show(); });
+        QTimer::singleShot(1, modulesSection_, [this] {
+            addModules();
+            modulesSection_->show();
+        });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::addModules()
+{
+    QList<QWidget *> cells;
+    for (const models::ModuleCard &card : DashboardModel::moduleCards()) {
+        auto *m = new DashModuleCard(card);
+        for (DashLink *link : m->links())
+            connect(link, &QAbstractButton::clicked, this, [route = link->route()] { go(route); });
+        modules_.append(m);
+        cells.append(m);
+    }
+    moduleGrid_->setCells(cells);
+    // Made after the rest of the page, the links still come right after the
+    // launchers in the Tab order, as they stand on the page.
+    QWidget *before = launchers_.last();
+    for (DashModuleCard *m : std::as_const(modules_))
+        for (DashLink *link : m->links()) {
+            QWidget::setTabOrder(before, link);
+            before = link;
+        }
 }
 
 void DashboardScreen::applyWidth()

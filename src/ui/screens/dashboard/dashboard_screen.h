@@ -31,6 +31,7 @@ public:
     models::DashboardModel &model() { return model_; }
     KvStats *stats() const { return stats_; }
     const QList<DashLauncherCard *> &launchers() const { return launchers_; }
+    // Empty until the page's first paint: they are made on the turn after it.
     const QList<DashModuleCard *> &modules() const { return modules_; }
     DashGrid *launcherGrid() const { return launcherGrid_; }
     DashGrid *moduleGrid() const { return moduleGrid_; }
@@ -51,6 +52,7 @@ private:
     void showAlerts();
     void showActivity();
     void applyWidth();
+    void addModules();
 
     models::DashboardModel model_;
     // What the panels show: made again only when it changed (the best
