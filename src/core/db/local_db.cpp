@@ -2399,17 +2399,26 @@ int LocalDb::walHook(void *self, sqlite3 *, const char *, int frames)
 {
     // The log is copied into the file aside (checkpointAside), never by the
     // commit that happens to fill it: while one copy goes on, the next
-    // commit over the threshold after it asks for another. A copy here, on
+    // commit past the threshold after it asks for another. A copy here, on
     // the interface thread, of a log a large download grew would be one
     // long step (and would take the copy's lock from the one aside).
     // About 16 MB of log, whatever the page size: a page written again and
     // again (a stock item's, the end of the sales) is copied once per copy,
     // and each copy writes the file a second time (a sale wrote 73 KB with
     // copies every 4 MB, 63 KB every 16 MB).
+    // The threshold counts from where the last copy was asked: a log that
+    // could not start over after it (a reader was still on it) stayed over
+    // 16 MB, and copying it again at every commit wrote each sale's pages
+    // into the file apart, 65-67 KB a sale instead of 62 on a fast disk.
     constexpr int kAsideFrames = 16 * 1024 * 1024 / kPageSize;
     auto *local = static_cast<LocalDb *>(self);
-    if (frames >= kAsideFrames && (!local->checkpoint_.isValid() || local->checkpoint_.isFinished()))
+    if (frames < local->framesAtCopy_)
+        local->framesAtCopy_ = 0; // the log started over
+    if (frames - local->framesAtCopy_ >= kAsideFrames &&
+        (!local->checkpoint_.isValid() || local->checkpoint_.isFinished())) {
+        local->framesAtCopy_ = frames;
         local->checkpointAside();
+    }
     return SQLITE_OK;
 }
 

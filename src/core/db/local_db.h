@@ -417,6 +417,7 @@ private:
     int keptSinceApplied_ = 0; // operations kept since the applying last went through
     bool settleScheduled_ = false;
     QFuture<void> checkpoint_; // copying the log into the file, off the interface thread
+    int framesAtCopy_ = 0;     // the log's length when the last copy was asked for
     QFuture<void> logFlush_;   // applied writes put on the disk, off the interface thread
     void flushAppliedAside();
     void checkpointAside();
