@@ -376,10 +376,7 @@ Figures medianOf(const QList<Figures> &runs)
             out.append(u"-"_s);
             continue;
         }
-        std::sort(values.begin(), values.end());
-        const size_t mid = values.size() / 2;
-        const double median = values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-        out.append(QString::number(median, 'f', column == 6 ? 0 : 1));
+        out.append(QString::number(bench::median(std::move(values)), 'f', column == 6 ? 0 : 1));
     }
     return out;
 }
